@@ -76,6 +76,15 @@ class serial_sink {
   virtual void receive(const uint8_t* bytes, size_t n) = 0;
 };
 
+// A local calendar time, as the C library's struct tm counts it.
+struct calendar_time {
+  int year = 0;    // years since 1900
+  int month = 0;   // 0..11
+  int day = 0;     // 1..31
+  int hour = 0;    // 0..23
+  int minute = 0;  // 0..59
+};
+
 // Called when the interrupt signal arrives (Ctrl+C in the terminal, SIGINT, SIGTERM, SIGHUP,
 // closing the window). It may run in signal context: it must only store to a flag.
 using interrupt_handler = void (*)();
@@ -123,6 +132,10 @@ class machine {
   // tick. The main loop calls it after an idle pass that found nothing to do. The virtual
   // machine returns at once.
   virtual void wait_for_event() = 0;
+
+  // The current local date and time. The default reads the host's clock; the virtual machine
+  // gives a fixed time of its own.
+  virtual calendar_time local_time();
 
   // --- Memory ---------------------------------------------------------------------------------
   // The largest block of memory the program could still allocate, in paragraphs of 16 bytes,
