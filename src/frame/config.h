@@ -16,8 +16,8 @@ inline constexpr int name_size = 260;  // file names: at most 259 characters and
 // One configured position line format: a scan pattern and its value line.
 struct position_format {
   char format_text[256] = "";
-  int16_t min_fields = 9;    // least number of assigned conversions for a match
-  int16_t dmd_units = 0;     // 1 = dmd, 0 = dms
+  int16_t min_fields = 9;          // least number of assigned conversions for a match
+  int16_t dmd_units = 0;           // 1 = dmd, 0 = dms
   int16_t slots[slot_count] = {};  // slot (0..10) receiving the k-th assigned conversion
 };
 

@@ -22,16 +22,16 @@ namespace zevez {
 
 // State that several subsystems share.
 struct shared_state {
-  geo_point cursor_pos;         // the position the view shows
-  geo_point last_fix;           // the newest accepted position
-  int16_t manual_mode = 0;      // 1 = the user placed the cursor
-  int16_t manual_countdown = 0; // batches of fixes before manual mode ends by itself
-  int16_t current_map = 0;      // 1..8, 0 before the first selection
-  int16_t view_col = -10;       // tile shown in screen cell (0, 0); -10 = nothing valid shown
+  geo_point cursor_pos;          // the position the view shows
+  geo_point last_fix;            // the newest accepted position
+  int16_t manual_mode = 0;       // 1 = the user placed the cursor
+  int16_t manual_countdown = 0;  // batches of fixes before manual mode ends by itself
+  int16_t current_map = 0;       // 1..8, 0 before the first selection
+  int16_t view_col = -10;        // tile shown in screen cell (0, 0); -10 = nothing valid shown
   int16_t view_row = -10;
-  int16_t heading = -1;         // remembered course in degrees, -1 = none
+  int16_t heading = -1;  // remembered course in degrees, -1 = none
   int16_t play_paused = 0;
-  int16_t route_count = 0;      // waypoints of the route; 0 = no route
+  int16_t route_count = 0;  // waypoints of the route; 0 = no route
 };
 
 struct program {
