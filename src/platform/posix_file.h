@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <set>
 
 #include "platform/machine.h"
 
@@ -16,11 +15,16 @@ class posix_files {
   posix_files(const posix_files&) = delete;
   posix_files& operator=(const posix_files&) = delete;
 
+  // Opens with fopen ("r", "rb" or "wb"); nullptr when that fails. The handle closes the file
+  // when destroyed; it may outlive this object.
   std::unique_ptr<file> open(const char* name, file_mode mode);
+  // Closes every file still open; their handles then fail every operation (reads give 0 or
+  // false, writes 0).
   void close_all();
 
+  struct registry;  // the open files, shared with their handles
+
  private:
-  struct registry;
   std::shared_ptr<registry> registry_;
 };
 
