@@ -47,11 +47,13 @@ bool write_png(std::FILE* f, const uint8_t* frame) {
 
 }  // namespace
 
-display::display() { std::memset(text_, ' ', sizeof text_); }
+display::display() : memory_(new uint8_t[display_memory_size]()) {
+  std::memset(text_, ' ', sizeof text_);
+}
 
 bool display::set_video_mode(uint8_t mode) {
   if (mode == graphics_video_mode) {
-    std::memset(memory_, 0, sizeof memory_);
+    std::memset(memory(), 0, display_memory_size);
   } else if (mode == text_video_mode) {
     std::memset(text_, ' ', sizeof text_);
   } else {
@@ -109,7 +111,7 @@ void display::console_write(std::string_view text) {
 
 void display::put_char(uint8_t c) {
   if (mode_ == graphics_video_mode) {
-    uint8_t* cell = memory_ + row_ * cell_bytes_per_text_row + column_;
+    uint8_t* cell = memory() + row_ * cell_bytes_per_text_row + column_;
     for (int y = 0; y < glyph_height; ++y)
       cell[y * screen_bytes_per_row] = console_font_glyphs[c][y];
   } else {
@@ -128,9 +130,9 @@ void display::next_row() {
 
 void display::scroll_up() {
   if (mode_ == graphics_video_mode) {
-    std::memmove(memory_, memory_ + cell_bytes_per_text_row,
+    std::memmove(memory(), memory() + cell_bytes_per_text_row,
                  display_memory_size - cell_bytes_per_text_row);
-    std::memset(memory_ + display_memory_size - cell_bytes_per_text_row, 0,
+    std::memset(memory() + display_memory_size - cell_bytes_per_text_row, 0,
                 cell_bytes_per_text_row);
   } else {
     std::memmove(text_[0], text_[1], sizeof text_ - text_columns);
@@ -149,7 +151,7 @@ std::string display::screen_text() const {
       if (mode_ == graphics_video_mode) {
         uint8_t cell[glyph_height];
         for (int y = 0; y < glyph_height; ++y) {
-          cell[y] = memory_[r * cell_bytes_per_text_row + y * screen_bytes_per_row + col];
+          cell[y] = memory()[r * cell_bytes_per_text_row + y * screen_bytes_per_row + col];
         }
         c = recognise_glyph(cell);
       } else {
@@ -167,7 +169,7 @@ std::string display::screen_text() const {
 
 void display::render(uint8_t frame[display_memory_size]) const {
   if (mode_ == graphics_video_mode) {
-    std::memcpy(frame, memory_, display_memory_size);
+    std::memcpy(frame, memory(), display_memory_size);
     return;
   }
   std::memset(frame, 0, display_memory_size);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,8 @@ class display {
   bool set_video_mode(uint8_t mode);
 
   // display_memory_size bytes, valid whatever the mode.
-  uint8_t* memory() { return memory_; }
-  const uint8_t* memory() const { return memory_; }
+  uint8_t* memory() { return memory_.get(); }
+  const uint8_t* memory() const { return memory_.get(); }
 
   // Column 0..79, row 0..29 in graphics mode and 0..24 in text mode; values outside are moved to
   // the nearest edge.
@@ -77,7 +78,9 @@ class display {
   uint8_t mode_ = text_video_mode;
   int column_ = 0;
   int row_ = 0;
-  uint8_t memory_[display_memory_size] = {};
+  // A block of its own, exactly as large as the frame, so that AddressSanitizer catches a write
+  // past its end.
+  std::unique_ptr<uint8_t[]> memory_;
   uint8_t text_[text_mode_rows][text_columns];
   uint64_t text_changes_ = 0;
   std::string* output_copy_ = nullptr;
