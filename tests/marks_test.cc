@@ -9,16 +9,17 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "frame/program.h"
-#include "support/screen_fake_machine.h"
+#include "platform/virtual_machine.h"
+#include "platform/vm_script.h"
 
 namespace zevez {
 namespace {
 
-using testing::screen_fake_machine;
 using pixel_set = std::set<std::pair<int, int>>;  // (x, y)
 
 bool lit(const std::vector<uint8_t>& frame, int x, int y) {
@@ -71,13 +72,28 @@ pixel_set dot_pixels(int x, int y) {
   return out;
 }
 
-struct marks_test : ::testing::Test {
-  screen_fake_machine m;
-  program p{m};
+vm_script parsed(std::string_view text) {
+  vm_script s;
+  std::string error;
+  EXPECT_TRUE(parse_script(text, s, error)) << error;
+  return s;
+}
 
+struct marks_test : ::testing::Test {
+  // The clock starts at tick 1000, and every idle poll moves it on by one tick.
+  virtual_machine vm{parsed("clock 1000\nticks-per-pass 1\n")};
+  program p{vm};
+
+  uint8_t* frame() { return vm.display_memory(); }
+  std::vector<uint8_t> screen() { return {frame(), frame() + display_memory_size}; }
   // A map under the marks: a pattern with both lit and unlit pixels in every byte.
   void fill_map() {
-    for (size_t i = 0; i < m.frame.size(); ++i) m.frame[i] = static_cast<uint8_t>(i * 37 + 0x5A);
+    for (size_t i = 0; i < display_memory_size; ++i)
+      frame()[i] = static_cast<uint8_t>(i * 37 + 0x5A);
+  }
+  // Lets n ticks pass, as n idle polls of the main loop do.
+  void wait_ticks(int n) {
+    for (int i = 0; i < n; ++i) vm.key_waiting();
   }
 };
 
@@ -91,9 +107,9 @@ TEST(cross_shape, rows_are_centred_on_bit_19) {
 }
 
 TEST_F(marks_test, show_cross_draws_the_hourglass) {
-  const auto before = m.frame;
+  const auto before = screen();
   show_cross(p, 128, 40);
-  const pixel_set got = changed(before, m.frame);
+  const pixel_set got = changed(before, screen());
   EXPECT_EQ(got, cross_pixels(128, 40)) << describe(got);
   EXPECT_EQ(got.size(), 337u);
   int top = 480, bottom = -1;
@@ -103,11 +119,11 @@ TEST_F(marks_test, show_cross_draws_the_hourglass) {
   }
   EXPECT_EQ(top, 28);
   EXPECT_EQ(bottom, 52);
-  for (int x = 115; x <= 139; ++x) EXPECT_TRUE(lit(m.frame, x, 28)) << "top row column " << x;
-  EXPECT_FALSE(lit(m.frame, 114, 28));
-  EXPECT_FALSE(lit(m.frame, 140, 28));
-  EXPECT_TRUE(lit(m.frame, 127, 40)) << "the waist is at x - 1";
-  EXPECT_FALSE(lit(m.frame, 128, 40));
+  for (int x = 115; x <= 139; ++x) EXPECT_TRUE(lit(screen(), x, 28)) << "top row column " << x;
+  EXPECT_FALSE(lit(screen(), 114, 28));
+  EXPECT_FALSE(lit(screen(), 140, 28));
+  EXPECT_TRUE(lit(screen(), 127, 40)) << "the waist is at x - 1";
+  EXPECT_FALSE(lit(screen(), 128, 40));
   EXPECT_EQ(p.cross.cross_active, 1);
   EXPECT_EQ(p.cross.cross_visible, 1);
   EXPECT_EQ(p.cross.blinks_left, 10);
@@ -119,7 +135,7 @@ TEST_F(marks_test, show_cross_draws_the_hourglass) {
 // the map back.
 TEST_F(marks_test, xor_cross_clips_at_every_edge_and_undoes_itself) {
   fill_map();
-  const auto map = m.frame;
+  const auto map = screen();
   const int rows[] = {-13, -12, 0, 5, 240, 474, 479, 491, 492};
   for (int y : rows) {
     for (int x = -16; x <= 656; ++x) {
@@ -127,35 +143,38 @@ TEST_F(marks_test, xor_cross_clips_at_every_edge_and_undoes_itself) {
       std::vector<uint8_t> want = map;
       for (auto [px, py] : cross_pixels(x, y)) want[py * 80 + px / 8] ^= 0x80 >> (px % 8);
       xor_cross(p, static_cast<int16_t>(x), static_cast<int16_t>(y));
-      ASSERT_TRUE(m.frame == want)
-          << "cross at (" << x << ", " << y << "): " << describe(changed(map, m.frame));
+      ASSERT_TRUE(screen() == want)
+          << "cross at (" << x << ", " << y << "): " << describe(changed(map, screen()));
       xor_cross(p, static_cast<int16_t>(x), static_cast<int16_t>(y));
-      ASSERT_TRUE(m.frame == map) << "second cross at (" << x << ", " << y << ")";
+      ASSERT_TRUE(screen() == map) << "second cross at (" << x << ", " << y << ")";
     }
   }
   for (auto [x, y] : {std::pair{-32768, -32768}, {32767, 32767}, {-32768, 240}, {320, 32767}}) {
     xor_cross(p, static_cast<int16_t>(x), static_cast<int16_t>(y));
-    EXPECT_EQ(m.frame, map) << "cross at (" << x << ", " << y << ") is wholly off the screen";
+    EXPECT_EQ(screen(), map) << "cross at (" << x << ", " << y << ") is wholly off the screen";
   }
 }
 
 TEST_F(marks_test, blink_waits_8_ticks_between_toggles) {
-  m.tick_count = 1000;
-  p.cross.blink_last_tick = 1000;
   fill_map();
-  const auto map = m.frame;
+  const auto map = screen();
   show_cross(p, 300, 200);
-  const auto with_cross = m.frame;
-
-  m.tick_count = 1007;
-  EXPECT_FALSE(blink_cursor(p));
-  EXPECT_EQ(m.frame, with_cross);
+  const auto with_cross = screen();
+  // The last passing check was long ago (tick 0), so the first toggle comes at once.
+  EXPECT_TRUE(blink_cursor(p));
+  EXPECT_EQ(screen(), map) << "off half";
+  EXPECT_EQ(p.cross.cross_visible, 0);
   EXPECT_EQ(p.cross.blink_last_tick, 1000u);
 
-  m.tick_count = 1008;
+  wait_ticks(7);
+  EXPECT_FALSE(blink_cursor(p));
+  EXPECT_EQ(screen(), map);
+  EXPECT_EQ(p.cross.blink_last_tick, 1000u);
+
+  wait_ticks(1);
   EXPECT_TRUE(blink_cursor(p));
-  EXPECT_EQ(m.frame, map) << "off half";
-  EXPECT_EQ(p.cross.cross_visible, 0);
+  EXPECT_EQ(screen(), with_cross) << "on half";
+  EXPECT_EQ(p.cross.cross_visible, 1);
   EXPECT_EQ(p.cross.blink_last_tick, 1008u);
   EXPECT_FALSE(blink_cursor(p)) << "same tick again";
 }
@@ -163,108 +182,105 @@ TEST_F(marks_test, blink_waits_8_ticks_between_toggles) {
 TEST_F(marks_test, blink_ends_visible_after_ten_toggles_and_keeps_counting_ticks) {
   fill_map();
   show_cross(p, 300, 200);
-  const auto with_cross = m.frame;
-  uint32_t t = 0;
+  const auto with_cross = screen();
   for (int i = 0; i < 10; ++i) {
-    t += 8;
-    m.tick_count = t;
     EXPECT_TRUE(blink_cursor(p)) << "check " << i;
+    wait_ticks(8);
   }
   EXPECT_EQ(p.cross.cross_visible, 1);
   EXPECT_EQ(p.cross.blinks_left, 0);
-  EXPECT_EQ(m.frame, with_cross);
+  EXPECT_EQ(screen(), with_cross);
 
   for (int i = 0; i < 3; ++i) {
-    t += 9;
-    m.tick_count = t;
     EXPECT_FALSE(blink_cursor(p)) << "check after the last toggle " << i;
-    EXPECT_EQ(m.frame, with_cross);
-    EXPECT_EQ(p.cross.blink_last_tick, t)
+    EXPECT_EQ(screen(), with_cross);
+    EXPECT_EQ(p.cross.blink_last_tick, vm.tick_count())
         << "passing checks move the last tick even with no toggle";
+    wait_ticks(9);
   }
   // So a new placement waits for the running interval, not a fresh one.
-  show_cross(p, 100, 100);
-  m.tick_count = t + 7;
   EXPECT_FALSE(blink_cursor(p));
-  m.tick_count = t + 8;
+  show_cross(p, 100, 100);
+  wait_ticks(7);
+  EXPECT_FALSE(blink_cursor(p));
+  wait_ticks(1);
   EXPECT_TRUE(blink_cursor(p));
 }
 
-TEST_F(marks_test, blink_interval_is_the_unsigned_32_bit_difference) {
+TEST(marks, blink_interval_is_the_unsigned_32_bit_difference) {
   struct tick_case {
     const char* name;
     uint32_t last;
-    uint32_t now;
+    uint32_t start;  // the clock when the cross is placed
+    int wait;        // ticks until the check
     bool passes;
   };
   const tick_case cases[] = {
-      {"same tick", 500, 500, false},
-      {"7 later", 500, 507, false},
-      {"8 later", 500, 508, true},
-      {"back to 0 at midnight", ticks_per_day - 3, 0, true},
-      {"back to 0 at midnight, one tick on", ticks_per_day - 1, 1, true},
-      {"32-bit wrap, 7 on", 0xFFFFFFFCu, 3, false},
-      {"32-bit wrap, 8 on", 0xFFFFFFFCu, 4, true},
+      {"same tick", 500, 500, 0, false},
+      {"7 later", 500, 500, 7, false},
+      {"8 later", 500, 500, 8, true},
+      {"back to 0 at midnight", ticks_per_day - 3, ticks_per_day - 3, 3, true},
+      {"one tick past midnight", ticks_per_day - 1, ticks_per_day - 1, 2, true},
+      {"32-bit wrap, 7 on", 0xFFFFFFFCu, 3, 0, false},
+      {"32-bit wrap, 8 on", 0xFFFFFFFCu, 3, 1, true},
   };
   for (const tick_case& c : cases) {
-    screen_fake_machine fm;
-    program fp{fm};
-    show_cross(fp, 300, 200);
-    fp.cross.blink_last_tick = c.last;
-    fm.tick_count = c.now;
-    EXPECT_EQ(blink_cursor(fp), c.passes) << c.name;
-    EXPECT_EQ(fp.cross.blink_last_tick, c.passes ? c.now : c.last) << c.name;
+    virtual_machine vm(parsed("clock " + std::to_string(c.start) + "\nticks-per-pass 1\n"));
+    program p(vm);
+    show_cross(p, 300, 200);
+    p.cross.blink_last_tick = c.last;
+    for (int i = 0; i < c.wait; ++i) vm.key_waiting();
+    const uint32_t now = vm.tick_count();
+    EXPECT_EQ(blink_cursor(p), c.passes) << c.name;
+    EXPECT_EQ(p.cross.blink_last_tick, c.passes ? now : c.last) << c.name;
   }
 }
 
 TEST_F(marks_test, blink_does_nothing_before_a_cross_is_placed) {
-  m.tick_count = 100;
   EXPECT_FALSE(blink_cursor(p));
   EXPECT_EQ(p.cross.blink_last_tick, 0u);
-  EXPECT_EQ(changed(std::vector<uint8_t>(38400), m.frame).size(), 0u);
+  EXPECT_EQ(screen(), std::vector<uint8_t>(display_memory_size));
 }
 
 TEST_F(marks_test, hide_cross_removes_a_visible_cross_once) {
   fill_map();
-  const auto map = m.frame;
+  const auto map = screen();
   show_cross(p, 200, 300);
   hide_cross(p);
-  EXPECT_EQ(m.frame, map);
+  EXPECT_EQ(screen(), map);
   EXPECT_EQ(p.cross.cross_active, 0);
   EXPECT_EQ(p.cross.cross_visible, 1);
   hide_cross(p);
-  EXPECT_EQ(m.frame, map) << "a second hide_cross changes nothing";
-  m.tick_count = 100;
+  EXPECT_EQ(screen(), map) << "a second hide_cross changes nothing";
   EXPECT_FALSE(blink_cursor(p)) << "a removed cross does not blink";
-  EXPECT_EQ(m.frame, map);
+  EXPECT_EQ(screen(), map);
 }
 
 TEST_F(marks_test, hide_cross_in_the_off_half_changes_nothing) {
   fill_map();
-  const auto map = m.frame;
+  const auto map = screen();
   show_cross(p, 200, 300);
-  m.tick_count = 50;
   ASSERT_TRUE(blink_cursor(p));
   ASSERT_EQ(p.cross.cross_visible, 0);
   hide_cross(p);
-  EXPECT_EQ(m.frame, map);
+  EXPECT_EQ(screen(), map);
   EXPECT_EQ(p.cross.cross_active, 1);
   EXPECT_EQ(p.cross.cross_visible, 0);
   show_cross(p, 400, 100);
-  const pixel_set got = changed(map, m.frame);
+  const pixel_set got = changed(map, screen());
   EXPECT_EQ(got, cross_pixels(400, 100)) << "exactly one cross: " << describe(got);
 }
 
 TEST_F(marks_test, dot_over_the_cross_survives_its_removal) {
   fill_map();
-  const auto map = m.frame;
+  const auto map = screen();
   show_cross(p, 320, 240);
   plot_track_dot(p, 318, 236);  // straddles the cross's edge
   plot_track_dot(p, 319, 240);  // on the waist
   hide_cross(p);
   pixel_set want = dot_pixels(318, 236);
   want.merge(dot_pixels(319, 240));
-  EXPECT_EQ(changed(map, m.frame), want);
+  EXPECT_EQ(changed(map, screen()), want);
 }
 
 TEST_F(marks_test, track_dot_is_four_pixels_cut_to_the_screen) {
@@ -275,14 +291,14 @@ TEST_F(marks_test, track_dot_is_four_pixels_cut_to_the_screen) {
                             {7, 100},  {8, 100},   {-1, -1},   {640, 480},  {-2, 240},
                             {320, -2}, {641, 0},   {0, 481},   {-32768, 0}, {32767, 32767}};
   fill_map();
-  const auto map = m.frame;
+  const auto map = screen();
   for (const dot_case& c : cases) {
     plot_track_dot(p, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y));
-    const pixel_set got = changed(map, m.frame);
+    const pixel_set got = changed(map, screen());
     EXPECT_EQ(got, dot_pixels(c.x, c.y))
         << "dot at (" << c.x << ", " << c.y << "): " << describe(got);
     plot_track_dot(p, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y));
-    EXPECT_EQ(m.frame, map) << "second dot at (" << c.x << ", " << c.y << ")";
+    EXPECT_EQ(screen(), map) << "second dot at (" << c.x << ", " << c.y << ")";
   }
   EXPECT_EQ(dot_pixels(1, 18), (pixel_set{{1, 17}, {0, 18}, {2, 18}, {1, 19}}));
   EXPECT_EQ(dot_pixels(638, 476), (pixel_set{{638, 475}, {637, 476}, {639, 476}, {638, 477}}));
@@ -290,13 +306,13 @@ TEST_F(marks_test, track_dot_is_four_pixels_cut_to_the_screen) {
 
 TEST_F(marks_test, draw_arrow_replaces_the_corner_only) {
   for (int index : {0, 5, 12, 15, 16, 17, -1, 32767, -32768}) {
-    std::fill(m.frame.begin(), m.frame.end(), 0xFF);
+    std::fill_n(frame(), display_memory_size, 0xFF);
     draw_arrow(p, static_cast<int16_t>(index));
     const int sprite = index >= 0 && index <= 16 ? index : 16;
     for (int y = 0; y < 480; ++y) {
       for (int b = 0; b < 80; ++b) {
         const uint8_t want = y < 32 && b >= 76 ? arrow_sprites[sprite][y][b - 76] : 0xFF;
-        ASSERT_EQ(m.frame[y * 80 + b], want)
+        ASSERT_EQ(frame()[y * 80 + b], want)
             << "arrow " << index << ", row " << y << ", byte " << b;
       }
     }
