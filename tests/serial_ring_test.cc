@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "frame/program.h"
+#include "platform/virtual_machine.h"
+#include "platform/vm_script.h"
 #include "position/serial_driver.h"
 
 namespace zevez {
@@ -142,6 +145,82 @@ TEST(serial_ring, concurrent_reception_never_tears_a_line) {
   producer.join();
   EXPECT_EQ(last, count);
   EXPECT_GT(taken, 0);
+}
+
+// A program on a virtual machine with the given number of serial ports, nothing started.
+struct bare_program {
+  std::unique_ptr<virtual_machine> vm;
+  std::unique_ptr<program> p;
+  explicit bare_program(int ports) {
+    vm_script script;
+    std::string error;
+    EXPECT_TRUE(parse_script("serial-ports " + std::to_string(ports) + "\n", script, error))
+        << error;
+    vm = std::make_unique<virtual_machine>(std::move(script));
+    p = std::make_unique<program>(*vm);
+  }
+};
+
+struct open_case {
+  const char* name;
+  int ports;
+  std::vector<std::pair<int16_t, int16_t>> opens;  // (port, speed), in order
+  std::vector<int16_t> results;
+  std::vector<std::string> trace;
+};
+
+TEST(open_serial, refuses_an_open_port_a_missing_port_and_an_unknown_speed) {
+  const open_case cases[] = {
+      {"COM1 at 4800", 2, {{1, 4800}}, {0}, {"serial open COM1 4800"}},
+      {"COM2 at 9600", 2, {{2, 9600}}, {0}, {"serial open COM2 9600"}},
+      {"every speed of the table", 2, {{1, 50}}, {0}, {"serial open COM1 50"}},
+      {"19200 is not in the table", 2, {{1, 19200}}, {-1}, {}},
+      {"a speed of 0 ends the table", 2, {{1, 0}}, {-1}, {}},
+      {"COM2 on a machine with one port", 1, {{2, 4800}}, {-1}, {}},
+      {"COM1 on a machine with no port", 0, {{1, 4800}}, {-1}, {}},
+      {"port 3", 2, {{3, 4800}}, {-1}, {}},
+      {"port 0", 2, {{0, 4800}}, {-1}, {}},
+      {"a second open keeps the first setting",
+       2,
+       {{1, 4800}, {1, 9600}},
+       {0, -1},
+       {"serial open COM1 4800"}},
+      {"a second open on the other port",
+       2,
+       {{1, 4800}, {2, 4800}},
+       {0, -1},
+       {"serial open COM1 4800"}},
+      {"a refusal does not count as open",
+       2,
+       {{1, 19200}, {1, 9600}},
+       {-1, 0},
+       {"serial open COM1 9600"}},
+  };
+  for (const open_case& c : cases) {
+    bare_program b(c.ports);
+    std::vector<int16_t> results;
+    for (auto [port, speed] : c.opens) results.push_back(open_serial(*b.p, port, speed));
+    EXPECT_EQ(results, c.results) << c.name;
+    EXPECT_EQ(b.vm->trace_lines(), c.trace) << c.name;
+  }
+}
+
+TEST(open_serial, open_receiver_starts_reception_and_close_serial_ends_it) {
+  bare_program b(2);
+  ASSERT_EQ(open_receiver(*b.p, 1, 4800), 0);
+  EXPECT_EQ(b.p->receiver.receiver_on, 1);
+  EXPECT_EQ(b.p->serial.divisor, 24);
+  close_serial(*b.p);
+  EXPECT_EQ(b.vm->trace_lines(),
+            (std::vector<std::string>{"serial open COM1 4800", "serial close COM1"}));
+}
+
+TEST(open_serial, a_receiver_that_cannot_be_opened_stays_off) {
+  bare_program b(1);
+  EXPECT_EQ(open_receiver(*b.p, 2, 4800), -1);
+  EXPECT_EQ(b.p->receiver.receiver_on, 0);
+  close_serial(*b.p);
+  EXPECT_TRUE(b.vm->trace_lines().empty());
 }
 
 }  // namespace
