@@ -2,6 +2,7 @@
 #include "map/map_reader.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "map/tile_codec.h"
 
@@ -78,8 +79,36 @@ tile_read read_map_tile(const uint8_t* file, size_t size, uint32_t e,
   return r;
 }
 
+map_tile_counts survey_map(const uint8_t* file, size_t size, const map_header& h, int* distinct) {
+  map_tile_counts counts;
+  std::unordered_set<uint32_t> records;
+  for (int row = 0; row < h.map_rows; ++row) {
+    for (int col = 0; col < h.map_cols; ++col) {
+      uint64_t slot = map_header_size + 4 * (static_cast<uint64_t>(row) * h.map_cols + col);
+      uint32_t e = read_index_entry(file, size, h, col, row);
+      if (e == 0) {
+        ++counts.none;
+        if (slot + 4 > size) ++counts.damaged;  // the index itself is cut short
+        continue;
+      }
+      records.insert(e);
+      uint64_t at = e & ~tile_entry_compressed;
+      if (!(e & tile_entry_compressed)) {
+        ++counts.raw;
+        if (at + tile_image_size > size) ++counts.damaged;
+        continue;
+      }
+      ++counts.compressed;
+      size_t n = at + 2 <= size ? (file[at] | file[at + 1] << 8) : tile_record_max_code + 1;
+      if (n > static_cast<size_t>(tile_record_max_code) || at + 2 + n > size) ++counts.damaged;
+    }
+  }
+  if (distinct) *distinct = static_cast<int>(records.size());
+  return counts;
+}
+
 bilevel_image render_map(const uint8_t* file, size_t size, const map_header& h, int col0, int row0,
-                         int cols, int rows, map_render_counts* counts) {
+                         int cols, int rows, map_tile_counts* counts) {
   bilevel_image out(cols * tile_pixel_width, rows * tile_pixel_height);
   uint8_t tile[tile_image_size];
   for (int r = 0; r < rows; ++r) {

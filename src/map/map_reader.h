@@ -34,17 +34,21 @@ struct tile_read {
 tile_read read_map_tile(const uint8_t* file, size_t size, uint32_t e,
                         uint8_t image[tile_image_size]);
 
-// Counts of what render_map found.
-struct map_render_counts {
+// Counts of index entries by what they lead to.
+struct map_tile_counts {
   int none = 0;  // entry 0, or a tile outside the grid
   int raw = 0;
   int compressed = 0;
   int damaged = 0;
 };
 
+// Counts the tiles of the whole grid without decoding them; distinct counts the records that
+// entries point at (several entries may share one).
+map_tile_counts survey_map(const uint8_t* file, size_t size, const map_header& h, int* distinct);
+
 // The cols x rows tiles from tile (col0, row0) side by side, the checkerboard where a tile has
 // no record or lies outside the grid. cols and rows at least 1; the caller bounds the size.
 bilevel_image render_map(const uint8_t* file, size_t size, const map_header& h, int col0, int row0,
-                         int cols, int rows, map_render_counts* counts);
+                         int cols, int rows, map_tile_counts* counts);
 
 }  // namespace zevez

@@ -43,6 +43,35 @@ std::string check_layout(const bilevel_image& image, const map_georef& where,
 
 }  // namespace
 
+map_georef georef_from_extent(int32_t west, int32_t east, int32_t north, int32_t south, int width,
+                              int height, std::string& error) {
+  map_georef g;
+  error.clear();
+  if (width <= 0 || height <= 0) {
+    error = "the image is empty";
+  } else if (east <= west) {
+    error = "the east edge must lie east of the west edge";
+  } else if (north <= south) {
+    error = "the north edge must lie north of the south edge";
+  }
+  if (!error.empty()) return g;
+  // 64 bits: the spans can be up to 2^32 units, times 128.
+  int64_t across = int64_t{east} - west, down = int64_t{north} - south;
+  g.map_west = west;
+  g.map_north = north;
+  int64_t tile_width = (across * tile_pixel_width + width / 2) / width;
+  int64_t tile_height = (down * tile_pixel_height + height / 2) / height;
+  if (tile_width < 1 || tile_height < 1) {
+    error = "the image has more than one pixel per 1/100 arc-second";
+  } else if (tile_width > INT32_MAX || tile_height > INT32_MAX) {
+    error = "a tile would span more than the 32-bit range";
+  } else {
+    g.tile_width = static_cast<int32_t>(tile_width);
+    g.tile_height = static_cast<int32_t>(tile_height);
+  }
+  return g;
+}
+
 void cut_tile(const bilevel_image& image, int col, int row, uint8_t tile[tile_image_size]) {
   std::memset(tile, 0, tile_image_size);
   int x0 = col * tile_pixel_width;

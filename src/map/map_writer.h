@@ -44,6 +44,13 @@ struct map_build_result {
 map_build_result build_map_file(const bilevel_image& image, const map_georef& where,
                                 const map_build_options& options);
 
+// The georeference of an image of width x height pixels that spans west..east and south..north
+// (1/100 arc-second): each tile spans 128 or 40 pixels' worth, rounded to the nearest unit, so
+// the map grows east and south of the extent by the rounding and by the padding of its last
+// tile column and row. Empty error on success.
+map_georef georef_from_extent(int32_t west, int32_t east, int32_t north, int32_t south, int width,
+                              int height, std::string& error);
+
 // The tile (col, row) of the image in tile image form; pixels beyond the image are background.
 void cut_tile(const bilevel_image& image, int col, int row, uint8_t tile[tile_image_size]);
 
