@@ -176,3 +176,51 @@ TEST(ConfigTest, StarsExpandToTheLocalDateAndTime) {
 
 }  // namespace
 }  // namespace zevez
+
+namespace zevez {
+namespace {
+
+// The two formats of the configuration example, read by the reader and applied by the parser.
+TEST(ConfigTest, FormatsReadFromTheFileParseTheExampleLines) {
+  loaded r = load(
+      "form1_str=$GPRMC,%*d,A,%2d%2d.%2d%1d,N,%3d%2d.%2d%1d,E,%d.%*d,%d\n"
+      "form1_val=10,dmd,1,2,3,4,5,6,7,8,9,10\n"
+      "form2_str=N%d %d %d.%d E%d %d %d.%d\n"
+      "form2_val=8,dms,1,2,3,4,5,6,7,8\n");
+  ASSERT_EQ(r.status, 1) << r.output;
+  program& p = *r.p;
+  struct line_case {
+    const char* line;
+    int16_t result;
+    geo_point point;
+    int16_t course;
+  };
+  const line_case cases[] = {
+      {"$GPRMC,081530,A,3539.210,N,13944.475,E,012.5,271.0,150395,,\r\n",
+       1,
+       {50306850, 12835260},
+       271},
+      {"$GPRMC,081531,A,3539.211,N,13944.475,E,003.0,190.0,150395,,\r\n",
+       1,
+       {50306850, 12835266},
+       271},
+      {"$GPRMC,081532,V,,,,,,,150395,,\r\n", 0, {}, 0},
+      {"N35 39 12.6 E139 44 28.5\r\n", 1, {50306850, 12835260}, -1},
+  };
+  for (const line_case& c : cases) {
+    geo_point point{-1, -1};
+    int16_t course = 999;
+    EXPECT_EQ(parse_position_line(p, c.line, point, course), c.result) << c.line;
+    if (c.result == 1) {
+      EXPECT_EQ(point, c.point) << c.line;
+      EXPECT_EQ(course, c.course) << c.line;
+    } else {
+      EXPECT_EQ(point, (geo_point{-1, -1})) << c.line << ": nothing written";
+      EXPECT_EQ(course, 999) << c.line;
+    }
+  }
+  EXPECT_EQ(p.g.heading, -1);
+}
+
+}  // namespace
+}  // namespace zevez
