@@ -80,22 +80,22 @@ void select_map(program& p, int16_t n) {
   p.map.header = h;
   p.g.current_map = n;
   int32_t count = static_cast<int32_t>(h.map_cols) * h.map_rows;
+  // The index grows block by block as the file supplies it, so a damaged header that claims
+  // millions of tiles costs no more memory than the file holds. Entries that a truncated file
+  // does not supply are left out, and the view reads them as 0: no tile there.
+  std::vector<uint32_t>& index = p.map.tile_index;
   try {
-    p.map.tile_index.assign(count > 0 ? static_cast<size_t>(count) : 0, 0);
-  } catch (const std::bad_alloc&) {
-    shutdown(p, -1, "Memory Allocation Error\n");
-  }
-  if (count > 0) {
-    // Entries that a truncated file does not supply stay 0: no tile there.
     uint8_t block[tile_index_block * 4];
     for (int32_t done = 0; done < count;) {
       int32_t take = count - done < tile_index_block ? count - done : tile_index_block;
       size_t got = stream->read(block, static_cast<size_t>(take) * 4) / 4;
-      for (size_t i = 0; i < got; ++i) {
-        p.map.tile_index[done + i] = static_cast<uint32_t>(get_le32(block + 4 * i));
-      }
+      for (size_t i = 0; i < got; ++i)
+        index.push_back(static_cast<uint32_t>(get_le32(block + 4 * i)));
+      if (got < static_cast<size_t>(take)) break;
       done += take;
     }
+  } catch (const std::bad_alloc&) {
+    shutdown(p, -1, "Memory Allocation Error\n");
   }
   p.map.map_stream = std::move(stream);
   p.g.view_col = p.g.view_row = nothing_shown;
