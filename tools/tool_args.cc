@@ -97,6 +97,17 @@ bool parse_angle(const std::string& text, int32_t& units) {
       int n = take_digits(text, at, part, 9);
       if (n == 0) return false;
       v += scaled_fraction(part, n, 6000);
+    } else if (at < text.size() && text[at] == ':') {
+      ++at;
+      long long seconds = 0;
+      if (take_digits(text, at, seconds, 2) == 0 || seconds >= 60) return false;
+      v += seconds * 100;
+      if (at < text.size() && text[at] == '.') {
+        ++at;
+        int n = take_digits(text, at, part, 9);
+        if (n == 0) return false;
+        v += scaled_fraction(part, n, 100);
+      }
     }
   }
   if (at != text.size()) return false;

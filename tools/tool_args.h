@@ -25,7 +25,8 @@ bool parse_tool_args(int argc, char** argv, const std::set<std::string>& value_o
 bool parse_int32(const std::string& text, int32_t& value);
 
 // An angle in 1/100 arc-second (rounded to the nearest unit) from degrees as "D", "D.ddd",
-// "D:M" or "D:M.mmm" (minutes below 60), with an optional sign.
+// "D:M", "D:M.mmm", "D:M:S" or "D:M:S.ss" (minutes and seconds below 60), with an optional
+// sign.
 bool parse_angle(const std::string& text, int32_t& units);
 
 }  // namespace zevez

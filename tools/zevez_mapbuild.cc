@@ -20,7 +20,8 @@ const char usage[] =
     "                        the image's west and north edges and the span of one tile,\n"
     "                        in 1/100 arc-second (one degree is 360000)\n"
     "  --extent=W,E,N,S      the image's west, east, north and south edges in degrees,\n"
-    "                        as D, D.ddd, D:M or D:M.mmm; the tile spans follow from them\n"
+    "                        as D, D.ddd, D:M, D:M.mmm, D:M:S or D:M:S.ss; the tile spans\n"
+    "                        follow from them\n"
     "\n"
     "Options:\n"
     "  --threshold=N         PNG grey level 0..255 below which a pixel is lit (default 128)\n"
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) {
       if (!parse_angle(part[i], units[i])) {
         return fail(2, std::string("--extent: the ") + names[i] + " edge '" + part[i] +
-                           "' is not an angle (D, D.ddd, D:M or D:M.mmm)");
+                           "' is not an angle (D, D.ddd, D:M, D:M.mmm, D:M:S or D:M:S.ss)");
       }
     }
   } else {

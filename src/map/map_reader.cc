@@ -82,26 +82,30 @@ tile_read read_map_tile(const uint8_t* file, size_t size, uint32_t e,
 map_tile_counts survey_map(const uint8_t* file, size_t size, const map_header& h, int* distinct) {
   map_tile_counts counts;
   std::unordered_set<uint32_t> records;
-  for (int row = 0; row < h.map_rows; ++row) {
-    for (int col = 0; col < h.map_cols; ++col) {
-      uint64_t slot = map_header_size + 4 * (static_cast<uint64_t>(row) * h.map_cols + col);
-      uint32_t e = read_index_entry(file, size, h, col, row);
-      if (e == 0) {
-        ++counts.none;
-        if (slot + 4 > size) ++counts.damaged;  // the index itself is cut short
-        continue;
-      }
-      records.insert(e);
-      uint64_t at = e & ~tile_entry_compressed;
-      if (!(e & tile_entry_compressed)) {
-        ++counts.raw;
-        if (at + tile_image_size > size) ++counts.damaged;
-        continue;
-      }
-      ++counts.compressed;
-      size_t n = at + 2 <= size ? (file[at] | file[at + 1] << 8) : tile_record_max_code + 1;
-      if (n > static_cast<size_t>(tile_record_max_code) || at + 2 + n > size) ++counts.damaged;
+  int64_t count = h.map_cols > 0 && h.map_rows > 0 ? int64_t{h.map_cols} * h.map_rows : 0;
+  // Entries that the file does not hold are counted, not visited: a damaged header may claim a
+  // billion tiles.
+  int64_t held = size > static_cast<size_t>(map_header_size) ? (size - map_header_size) / 4 : 0;
+  if (held > count) held = count;
+  counts.none = counts.damaged = static_cast<int>(count - held);
+  for (int64_t i = 0; i < held; ++i) {
+    const uint8_t* b = file + map_header_size + 4 * i;
+    uint32_t e = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                 static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    if (e == 0) {
+      ++counts.none;
+      continue;
     }
+    records.insert(e);
+    uint64_t at = e & ~tile_entry_compressed;
+    if (!(e & tile_entry_compressed)) {
+      ++counts.raw;
+      if (at + tile_image_size > size) ++counts.damaged;
+      continue;
+    }
+    ++counts.compressed;
+    size_t n = at + 2 <= size ? (file[at] | file[at + 1] << 8) : tile_record_max_code + 1;
+    if (n > static_cast<size_t>(tile_record_max_code) || at + 2 + n > size) ++counts.damaged;
   }
   if (distinct) *distinct = static_cast<int>(records.size());
   return counts;

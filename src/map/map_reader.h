@@ -42,8 +42,9 @@ struct map_tile_counts {
   int damaged = 0;
 };
 
-// Counts the tiles of the whole grid without decoding them; distinct counts the records that
-// entries point at (several entries may share one).
+// Counts the tiles of the whole grid without decoding them; index entries past the end of the
+// file count as none and as damaged. distinct counts the records that entries point at (several
+// entries may share one).
 map_tile_counts survey_map(const uint8_t* file, size_t size, const map_header& h, int* distinct);
 
 // The cols x rows tiles from tile (col0, row0) side by side, the checkerboard where a tile has
