@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The highest line rate the receiver keeps up with: the program (window off screen) on COM1, a
+# pseudo-terminal fed with a recorded voyage at rising byte rates; for each rate, how many of the
+# lines sent reached the log. A line is lost only when 19 complete lines wait in the ring before
+# the main loop takes them.
+#
+# Usage: bench/serial_line_rate.sh [PATH_TO_ZEVEZ] [LINES] [RATE ...]   (bytes a second; 0 = as
+#        fast as the pseudo-terminal takes them; needs socat and pv)
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+zevez="$(realpath "${1:-$here/../build/zevez}")"
+lines="${2:-2000}"
+shift 2 || true
+rates=("$@")
+[ ${#rates[@]} -gt 0 ] || rates=(480 960 4800 9600 48000 96000 480000 0)
+shared="${ZEVEZ_SHARED_DIR:-$here/../../shared}"
+voyage="$shared/demo-track/bodden/greifswalder-bodden-20130630.rmc.nmea"
+
+work="$(mktemp -d /tmp/zevez_rate_XXXXXX)"
+socat_pid=""
+zevez_pid=""
+cleanup() {
+  [ -n "$zevez_pid" ] && kill "$zevez_pid" 2>/dev/null || true
+  [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
+{
+  printf 'DEDURA1\0'
+  le16 1; le16 1
+  le32 4788000; le32 19584000; le32 108000; le32 144000
+  le32 0
+} >"$work/bay.map"
+cat >"$work/zevez.cfg" <<CFG
+map1_file=$work/bay.map
+form1_str=\$GPRMC,%*d.%*d,A,%2d%2d.%2d%1d%*d,N,%3d%2d.%2d%1d%*d,E,%d.%*d,%d
+form1_val=10,dmd,1,2,3,4,5,6,7,8,9,10
+log_file=$work/received.log
+com1_device=$work/gps
+CFG
+head -n "$lines" "$voyage" >"$work/capture.nmea"
+bytes=$(wc -c <"$work/capture.nmea")
+
+for rate in "${rates[@]}"; do
+  rm -f "$work/received.log" "$work/gps"
+  if [ "$rate" -eq 0 ]; then feed="cat $work/capture.nmea"; else feed="pv -qL $rate $work/capture.nmea"; fi
+  socat PTY,link="$work/gps",raw,echo=0,wait-slave EXEC:"$feed" &
+  socat_pid=$!
+  for _ in $(seq 50); do [ -e "$work/gps" ] && break; sleep 0.1; done
+  (cd "$work" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy exec "$zevez" zevez.cfg 1_4800) \
+    >/dev/null 2>&1 &
+  zevez_pid=$!
+  start=$(date +%s.%N)
+  wait "$socat_pid" || true
+  socat_pid=""
+  end=$(date +%s.%N)
+  sleep 1
+  kill -TERM "$zevez_pid"; wait "$zevez_pid" || true; zevez_pid=""
+  got=$(wc -l <"$work/received.log" 2>/dev/null || echo 0)
+  awk -v r="$rate" -v n="$lines" -v g="$got" -v b="$bytes" -v s="$start" -v e="$end" 'BEGIN {
+    t = e - s; if (t <= 0) t = 0.001
+    printf "%8s bytes/s: %6.0f lines/s sent, %d of %d lines logged, %d lost\n",
+      (r == 0 ? "max" : r), n / t, g, n, n - g }'
+done
