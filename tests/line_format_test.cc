@@ -16,6 +16,7 @@
 #include "frame/program.h"
 #include "platform/virtual_machine.h"
 #include "platform/vm_script.h"
+#include "support/program_run.h"
 
 namespace zevez {
 namespace {
@@ -304,6 +305,26 @@ TEST(line_format, demo_format_gives_points_and_courses_checked_by_hand) {
       {"$GPRMC,225308,A,4527.458,S,16709.165,E,000.0,094.5,060601,024.1,E*6D\r\n", "0"},
   };
   for (const step& s : steps) EXPECT_EQ(r.parse(s.line), s.expected) << s.line;
+}
+
+// The whole voyage played under the demo configuration's format: the status line ends at the
+// mooring in Greifswald (54 deg 06.0314 min N, 13 deg 23.5934 min E).
+TEST(line_format, demo_format_plays_the_bodden_voyage_to_its_end) {
+  testing::scratch_dir dir;
+  testing::test_map map;
+  map.cols = 9;   // 13.3 E to 13.62 E
+  map.rows = 32;  // 54.4 N to 54.04 N
+  map.west = 4788000;
+  map.north = 19584000;
+  std::string map_name = dir.write("bodden.map", testing::make_map_file(map));
+  std::ifstream formats(ZEVEZ_SOURCE_DIR "/data/demo/rmc_formats.cfg");
+  std::string config((std::istreambuf_iterator<char>(formats)), std::istreambuf_iterator<char>());
+  std::string config_name = dir.write("zevez.cfg", "map1_file=" + map_name + "\n" + config);
+  testing::run_result r = testing::run_script(
+      "ticks-per-pass 1\nidle 40000\n",
+      {config_name, ZEVEZ_SHARED_DIR "/demo-track/bodden/greifswalder-bodden-20130630.rmc.nmea"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.status_line(), "A1  N54'06\"01.8  E013'23\"35.5");
 }
 
 }  // namespace

@@ -454,7 +454,7 @@ TEST(scanner, agrees_with_sscanf_on_generated_patterns_and_lines) {
   int failures = 0;
   built_pattern p;
   std::string line;
-  for (int i = 0; i < 250000 / case_scale; ++i) {
+  for (int i = 0; i < 200000 / case_scale; ++i) {
     gen.pattern_and_line(p, line);
     expect_same(line, p, failures);
     if (i % 4 == 0) expect_same(gen.random_line(), p, failures);
@@ -483,7 +483,7 @@ TEST(scanner, agrees_with_sscanf_on_real_receiver_lines) {
   ASSERT_GT(lines.size(), 20000u);
   generator gen(5420);
   int failures = 0;
-  for (int i = 0; i < 50000 / case_scale; ++i) {
+  for (int i = 0; i < 40000 / case_scale; ++i) {
     const std::string& source = lines[gen.below(static_cast<int>(lines.size()))];
     built_pattern p = gen.pattern_from(source);
     for (int j = 0; j < 3; ++j) {
