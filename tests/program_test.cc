@@ -162,6 +162,24 @@ TEST_F(program_test, CursorKeysMoveByADotATileAndAScreen) {
   }
 }
 
+// Every view drawn prints the status line at the top left.
+int draws(const run_result& r) { return count_prefix(r.trace, "text 0 0 "); }
+
+TEST_F(program_test, WaitingCursorKeysAreAppliedTogetherBeforeOneDrawing) {
+  run_result ten = run("key Up Up Up Up Up Up Up Up Up Up\nidle 1\n");
+  EXPECT_EQ(ten.status_line(), "M1  N35'53\"30.0  E139'10\"40.0");
+  EXPECT_EQ(draws(ten), 2) << "the first view and one after the ten keys";
+  run_result marked = run("key Up M\nidle 1\n");
+  EXPECT_EQ(draws(marked), 2) << "Up then M: M is handled in the pile, then one drawing";
+  run_result apart = run("key Up\nidle 1\nkey Up\nidle 1\n");
+  EXPECT_EQ(draws(apart), 3);
+  run_result commands = run("key P C X\nidle 1\n");
+  // P draws nothing; C draws itself; X only asks for a drawing.
+  EXPECT_EQ(draws(commands), 3);
+  run_result idle = run("ticks-per-pass 1\nidle 50\n");
+  EXPECT_EQ(draws(idle), 1) << "idle passes draw nothing";
+}
+
 TEST_F(program_test, FunctionKeysSwitchMapsAndMissingMapsFallBackToMapOne) {
   test_map small = map;
   small.cols = 2;

@@ -228,6 +228,22 @@ calendar_time virtual_machine::local_time() {
   return t;
 }
 
+void virtual_machine::console_write(std::string_view text) {
+  std::string line = "text " + std::to_string(screen_.cursor_column()) + " " +
+                     std::to_string(screen_.cursor_row()) + " ";
+  for (char c : text) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else {
+      line += c;
+    }
+  }
+  trace(line);
+  screen_.console_write(text);
+}
+
 std::unique_ptr<file> virtual_machine::open_file(const char* name, file_mode mode) {
   std::unique_ptr<file> f = files_.open(name, mode);
   if (!f) return nullptr;

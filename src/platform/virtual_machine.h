@@ -52,7 +52,9 @@ class virtual_machine final : public machine {
   void set_video_mode(uint8_t mode) override;
   uint8_t* display_memory() override { return screen_.memory(); }
   void set_text_cursor(int column, int row) override { screen_.set_text_cursor(column, row); }
-  void console_write(std::string_view text) override { screen_.console_write(text); }
+  // Traced as `text COLUMN ROW TEXT` (the cursor before writing), so that tests can count what
+  // was drawn.
+  void console_write(std::string_view text) override;
 
   bool key_waiting() override;
   // The modifiers the keystroke at the head of the queue was typed with; 0 when none waits.

@@ -19,8 +19,7 @@ int16_t parse_position_line(program& p, const char* line, geo_point& point, int1
   for (int i = 0; i < value_slots; ++i) slot[i] = initial_slot_values[i];
 
   for (const position_format& format : p.cfg.position_formats) {
-    // An empty pattern assigns nothing: an unconfigured format never matches.
-    if (format.format_text[0] == 0) continue;
+    // An empty pattern assigns nothing, so an unconfigured format (min_fields 9) never matches.
     int64_t values[scan_max_assigned];
     int n = scan_integers(line, format.format_text, values);
     // What a failed format assigned stays in the slots for the formats after it.
