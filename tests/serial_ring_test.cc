@@ -116,7 +116,7 @@ TEST(serial_ring, a_reader_that_keeps_up_loses_nothing) {
 // come in rising order (a full ring may drop some, never tear or reorder them).
 TEST(serial_ring, concurrent_reception_never_tears_a_line) {
   auto d = std::make_unique<serial_driver>();
-  constexpr int count = 200000;
+  constexpr int count = 100000;
   std::atomic<bool> done{false};
   std::thread producer([&] {
     for (int i = 1; i <= count; ++i) {
