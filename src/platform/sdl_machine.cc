@@ -180,21 +180,18 @@ sdl_machine::~sdl_machine() {
   events_ready_.store(false);
   serial_.reset();
   if (audio_device_) SDL_CloseAudioDevice(audio_device_);
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (video_tried_ || audio_tried_) SDL_Quit();
   for (int i = 0; i < 3; ++i) sigaction(hooked_signals[i], &saved_actions_[i], nullptr);
 }
 
 bool sdl_machine::open_window() {
-  if (video_tried_) return renderer_ != nullptr;
+  if (video_tried_) return window_ != nullptr;
   video_tried_ = true;
   // The signals are this backend's own business (sigaction above).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // A 640 x 480 two-colour picture needs no GPU; the software renderer starts no GL driver (and
-  // none of its threads). SDL_RENDER_DRIVER in the environment still chooses another.
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  // The window surface is drawn directly. Left to itself SDL would back it with a GL texture,
+  // starting a GL driver (and its threads) that a two-colour picture has no use for.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "zevez: no SDL video: %s\n", SDL_GetError());
@@ -202,16 +199,9 @@ bool sdl_machine::open_window() {
   }
   window_ = SDL_CreateWindow("zevez", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screen_width * scale_, screen_height * scale_, 0);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 screen_width, screen_height);
-  }
-  if (!texture_) {
+  if (!window_ || !SDL_GetWindowSurface(window_)) {
     std::fprintf(stderr, "zevez: no window: %s\n", SDL_GetError());
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
     window_ = nullptr;
     return false;
   }
@@ -262,7 +252,7 @@ void sdl_machine::pump_events() {
 }
 
 void sdl_machine::show_if_changed() {
-  if (!renderer_) return;
+  if (!window_) return;
   const uint8_t mode = screen_.video_mode();
   bool changed = !shown_once_ || mode != shown_mode_;
   if (!changed) {
@@ -282,26 +272,56 @@ void sdl_machine::show_if_changed() {
 }
 
 void sdl_machine::present() {
-  screen_.render(shown_);
+  screen_.render(next_);
+  const bool whole = !shown_once_;
   shown_mode_ = screen_.video_mode();
   shown_text_changes_ = screen_.text_changes();
   shown_once_ = true;
   present_held_ = false;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-    for (int y = 0; y < screen_height; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-      const uint8_t* bits = shown_ + y * screen_bytes_per_row;
-      for (int x = 0; x < screen_width; ++x) {
-        row[x] = (bits[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFFFFu : 0xFF000000u;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const int bpp = surface->format->BytesPerPixel;
+  const uint32_t lit = SDL_MapRGB(surface->format, 255, 255, 255);
+  const uint32_t unlit = SDL_MapRGB(surface->format, 0, 0, 0);
+  const int width = screen_width * scale_;
+  const int height = screen_height * scale_;
+  if (surface->w < width || surface->h < height) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  // Bands of changed rows, each updated as one rectangle.
+  SDL_Rect bands[16];
+  int band_count = 0;
+  for (int y = 0; y < screen_height; ++y) {
+    const uint8_t* row = next_ + y * screen_bytes_per_row;
+    if (!whole && std::memcmp(row, shown_ + y * screen_bytes_per_row, screen_bytes_per_row) == 0) {
+      continue;
+    }
+    uint8_t* out = static_cast<uint8_t*>(surface->pixels) + y * scale_ * surface->pitch;
+    for (int x = 0; x < screen_width; ++x) {
+      const uint32_t colour = (row[x >> 3] & (0x80 >> (x & 7))) ? lit : unlit;
+      for (int s = 0; s < scale_; ++s) {
+        // The low bytes of the mapped value are the pixel (little-endian).
+        std::memcpy(out + (x * scale_ + s) * bpp, &colour, bpp);
       }
     }
-    SDL_UnlockTexture(texture_);
+    for (int s = 1; s < scale_; ++s) std::memcpy(out + s * surface->pitch, out, width * bpp);
+    SDL_Rect* last = band_count > 0 ? &bands[band_count - 1] : nullptr;
+    if (last && last->y + last->h >= y * scale_ - 16 * scale_) {
+      last->h = (y + 1) * scale_ - last->y;
+    } else if (band_count < 16) {
+      bands[band_count++] = SDL_Rect{0, y * scale_, width, scale_};
+    } else {
+      last->h = (y + 1) * scale_ - last->y;
+    }
   }
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  std::memcpy(shown_, next_, display_memory_size);
+  if (band_count > 0) {
+    if (whole) {
+      SDL_UpdateWindowSurface(window_);
+    } else {
+      SDL_UpdateWindowSurfaceRects(window_, bands, band_count);
+    }
+  }
   last_present_ms_ = SDL_GetTicks64();
   ++frames_shown_;
   if (present_hook_) present_hook_();
@@ -328,7 +348,7 @@ keystroke sdl_machine::take_key() {
 bool sdl_machine::read_typed_line(char* buf, int size) {
   if (size <= 0) return false;
   buf[0] = '\0';
-  if (!renderer_) {
+  if (!window_) {
     if (!std::fgets(buf, size, stdin)) {
       buf[0] = '\0';
       return false;

@@ -34,7 +34,7 @@ class sdl_machine final : public machine {
 
   // --- For tests and measurements ------------------------------------------------------------
   const display& screen() const { return screen_; }
-  bool window_open() const { return renderer_ != nullptr; }
+  bool window_open() const { return window_ != nullptr; }
   // How many times the window has been drawn anew.
   uint64_t frames_shown() const { return frames_shown_; }
   // Called on the main thread right after each drawing of the window has been presented.
@@ -94,6 +94,8 @@ class sdl_machine final : public machine {
   // Draws the window when what it should show changed since it was last drawn. Drawings are at
   // least min_present_interval_ms apart; one held back is made at the next call after that.
   void show_if_changed();
+  // Draws the rows of the picture that differ from what the window shows (all of them when
+  // shown_once_ is false) into the window surface and updates just those bands of the window.
   void present();
   // Milliseconds until the next tick boundary, 1 to 55.
   uint32_t ms_to_next_tick();
@@ -107,14 +109,13 @@ class sdl_machine final : public machine {
 
   bool video_tried_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
   // The reception threads push a wake-up event only while SDL's event queue exists.
   std::atomic<bool> events_ready_{false};
   uint32_t wake_event_ = 0;
 
-  // What the window shows now.
+  // What the window shows now, and the picture about to be shown.
   uint8_t shown_[display_memory_size] = {};
+  uint8_t next_[display_memory_size] = {};
   uint8_t shown_mode_ = 0;
   uint64_t shown_text_changes_ = 0;
   bool shown_once_ = false;
