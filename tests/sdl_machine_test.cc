@@ -150,6 +150,15 @@ TEST_F(sdl_machine_test, typed_lines_are_edited_with_backspace_and_echoed) {
   EXPECT_EQ(m->screen().cursor_row(), 1);
 }
 
+TEST_F(sdl_machine_test, the_speaker_switches_on_and_off_with_or_without_an_audio_device) {
+  m->speaker_off();
+  m->speaker_on();
+  m->wait_for_event();
+  m->speaker_off();
+  m->speaker_on();
+  EXPECT_EQ(interrupts, 0);
+}
+
 TEST_F(sdl_machine_test, ticks_count_the_local_time_of_day) {
   const uint32_t t = m->ticks();
   EXPECT_LT(t, ticks_per_day);
