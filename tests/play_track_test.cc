@@ -2,6 +2,7 @@
 // configuration with a position format, and files of position lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -190,6 +191,24 @@ TEST(track_ring_test, HoldsAtMost1999PointsDroppingTheOldest) {
   EXPECT_EQ(p.track.track_points[0], (geo_point{7, 7}));
   EXPECT_EQ(p.track.track_oldest, 2);
   EXPECT_EQ(p.track.track_draw, 0) << "adding never moves the plot position";
+}
+
+}  // namespace
+}  // namespace zevez
+
+namespace zevez {
+namespace {
+
+TEST_F(play_track_test, StatusLineShowsModeMapAndPositionInItsFormat) {
+  // 35 41'22.5" N, 139 45'30.1" E, as a track file's last point.
+  std::string track = dir.write("track.txt", "N35 41 22.5 E139 45 30.1\n");
+  map.cols = 60;
+  map.rows = 60;
+  map_name = dir.write("wide.map", testing::make_map_file(map));
+  run_result r = run("idle 1\n", {"@" + track});
+  const std::string line = "A1  N35'41\"22.5  E139'45\"30.1  ";
+  EXPECT_EQ(line.size(), 31u);
+  EXPECT_NE(std::find(r.trace.begin(), r.trace.end(), "text 0 0 " + line), r.trace.end());
 }
 
 }  // namespace

@@ -212,6 +212,45 @@ TEST_F(program_test, MapsThatAreEachOthersParentStopAfterEightSwitches) {
   EXPECT_EQ(r.status_line().substr(0, 3), "M2 ") << "the map selected last";
 }
 
+TEST_F(program_test, DamagedMapFilesShowWhatTheyHoldAndNothingBreaks) {
+  std::vector<uint8_t> good = testing::make_map_file(map);
+  auto entry_at = [&](int n) { return map_header_size + 4 * n; };
+  auto set_entry = [&](std::vector<uint8_t>& f, int n, uint32_t e) {
+    for (int b = 0; b < 4; ++b) f[entry_at(n) + b] = static_cast<uint8_t>(e >> (8 * b));
+  };
+  // Cut in the middle of the index: the entries it lacks are no tile.
+  std::vector<uint8_t> cut(good.begin(), good.begin() + entry_at(100) + 2);
+  // Records past the end of the file, a compressed record claiming 2000 code bytes, and a
+  // compressed one whose length field is cut off.
+  std::vector<uint8_t> wild = good;
+  set_entry(wild, 7 * 10 + 5, 0x7FFFFFF0);
+  set_entry(wild, 8 * 10 + 5, tile_entry_compressed | 0x7FFFFFF0);
+  size_t long_record = wild.size();
+  wild.insert(wild.end(), {0xD0, 0x07, 0x00, 0x00});
+  set_entry(wild, 9 * 10 + 4, tile_entry_compressed | static_cast<uint32_t>(long_record));
+  wild.push_back(0x01);
+  set_entry(wild, 11 * 10 + 4, tile_entry_compressed | static_cast<uint32_t>(wild.size() - 1));
+  // A header with spans of 0 and a grid of 32767 x 32767 tiles that the file does not hold.
+  std::vector<uint8_t> huge(good.begin(), good.begin() + 40);
+  map_header h = parse_map_header(huge.data());
+  h.map_cols = h.map_rows = 32767;
+  h.tile_width = 0;
+  h.tile_height = 0;
+  serialize_map_header(h, huge.data());
+  for (const auto& [name, bytes] :
+       {std::pair{"cut.map", cut}, std::pair{"wild.map", wild}, std::pair{"huge.map", huge}}) {
+    config_name = dir.write("damaged.cfg", "map1_file=" + dir.write(name, bytes) + "\n");
+    run_result r = run("key Up Ctrl+Right Ctrl+Down Shift+Left\nidle 2\nkey A\nidle 2\n");
+    EXPECT_EQ(r.status, 0) << name;
+  }
+  config_name = dir.write("damaged.cfg", "map1_file=" + dir.write("cut.map", cut) + "\n");
+  uint8_t blank[tile_image_size];
+  for (int y = 0; y < 40; ++y) std::memset(blank + 16 * y, y % 2 ? 0x55 : 0xAA, 16);
+  run_result r = run("idle 1\n");
+  // Cell (0, 11) shows tile (3, 16), entry 163: beyond the cut.
+  EXPECT_TRUE(testing::cell_shows(r.frame, 0, 11, blank));
+}
+
 TEST_F(program_test, OneTileEastReadsOnlyTheTwelveNewTiles) {
   run_result r = run("idle 1\necho moved\nkey Shift+Right\nidle 1\n");
   auto mark = std::find(r.trace.begin(), r.trace.end(), "moved");
