@@ -1,6 +1,6 @@
-// decode_tile: the tile code read several bits per step through a lookup table built from the
-// code trees, the pixels set a 64-bit word at a time. Gives exactly the image of the one bit per
-// step decoder (tile_reference_decoder.cc).
+// decode_tile: the tile code read a white and a black word at a time through lookup tables built
+// from the code trees; runs are marked by their boundaries and filled in a 64-bit word at a time.
+// Gives exactly the image of the one bit per step decoder (tile_reference_decoder.cc).
 #include <array>
 #include <bit>
 #include <cstring>
@@ -42,6 +42,49 @@ constexpr std::array<lookup_table, 2> make_lookup_tables() {
 
 constexpr std::array<lookup_table, 2> lookup_tables = make_lookup_tables();
 
+// Twelve bits hold a white word and, most of the time, the black word after it: one lookup for
+// both. An entry holds the bits used (0..4), whether the black word is in it (5), the white run
+// (6..16) and the black run (17..27).
+constexpr int pair_bits = 12;
+constexpr int pair_size = 1 << pair_bits;
+constexpr uint32_t pair_has_black = 1u << 5;
+
+constexpr std::array<uint32_t, pair_size> make_pair_table() {
+  std::array<uint32_t, pair_size> table{};
+  for (int v = 0; v < pair_size; ++v) {
+    int used = 0;
+    int runs[2] = {0, 0};
+    bool complete[2] = {false, false};
+    for (int colour = 0; colour < 2; ++colour) {
+      const code_tree& tree = code_trees[colour];
+      int state = 0;
+      while (used < pair_bits && !complete[colour]) {
+        state = tree[state].next[(v >> (pair_bits - 1 - used)) & 1];
+        ++used;
+        if (is_leaf(tree[state])) {
+          runs[colour] = run_lengths[tree[state].next[1]];
+          complete[colour] = true;
+        }
+      }
+      if (!complete[colour]) break;
+      table[v] = static_cast<uint32_t>(used) | static_cast<uint32_t>(runs[0]) << 6 |
+                 static_cast<uint32_t>(runs[1]) << 17 | (colour == 1 ? pair_has_black : 0u);
+    }
+  }
+  return table;
+}
+
+constexpr std::array<uint32_t, pair_size> pair_table = make_pair_table();
+
+// White words have at most 9 bits, so every entry holds at least the white word.
+constexpr bool every_pair_entry_has_its_white_word() {
+  for (uint32_t e : pair_table) {
+    if ((e & 31) == 0) return false;
+  }
+  return true;
+}
+static_assert(every_pair_entry_has_its_white_word());
+
 uint64_t big_endian_64(uint64_t v) {
   if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
   return v;
@@ -76,6 +119,13 @@ class bit_reader {
     }
   }
 
+  int available() const { return available_; }
+  uint32_t peek(int bits) const { return static_cast<uint32_t>(window_ >> (64 - bits)); }
+  void consume(int bits) {
+    window_ <<= bits;
+    available_ -= bits;
+  }
+
   // Takes the next word of the colour; false when the code ends within it (or before it). The
   // window holds at least the 13 bits of the longest word unless the code is ending.
   bool take_run(int colour, int& run) {
@@ -102,62 +152,86 @@ class bit_reader {
   }
 
  private:
-  void consume(int bits) {
-    window_ <<= bits;
-    available_ -= bits;
-  }
-
   const uint8_t* next_;
   const uint8_t* end_;
   uint64_t window_ = 0;
   int available_ = 0;
 };
 
-// Pixel q of the tile is bit 63 - q % 64 of words[q / 64]. Sets pixels begin .. end - 1
-// (begin < end <= 5120).
-void set_pixels(uint64_t* words, int begin, int end) {
-  int first = begin >> 6, last = (end - 1) >> 6;
-  uint64_t head = ~uint64_t{0} >> (begin & 63);
-  uint64_t tail = ~uint64_t{0} << (63 - ((end - 1) & 63));
-  if (first == last) {
-    words[first] |= head & tail;
-    return;
+// Pixel q of the tile is bit 63 - q % 64 of words[q / 64]. A mark at q flips the colour from
+// pixel q on; marks at the same pixel cancel, as a zero-length run should.
+void mark(uint64_t* words, int q) { words[q >> 6] ^= (uint64_t{1} << 63) >> (q & 63); }
+
+// Turns the marks into pixels (each the XOR of every mark up to it), undoes the line
+// differences and stores the image, line by line in registers.
+void finish_image(const uint64_t* words, uint8_t* image) {
+  uint64_t carry = 0;  // all ones while the colour running on is black
+  uint64_t above[2] = {0, 0};
+  for (int line = 0; line < 40; ++line) {
+    for (int k = 0; k < 2; ++k) {
+      uint64_t x = words[2 * line + k];
+      x ^= x >> 1;
+      x ^= x >> 2;
+      x ^= x >> 4;
+      x ^= x >> 8;
+      x ^= x >> 16;
+      x ^= x >> 32;
+      x ^= carry;
+      carry = uint64_t{0} - (x & 1);
+      above[k] ^= x;
+      uint64_t v = big_endian_64(above[k]);
+      std::memcpy(image + 16 * line + 8 * k, &v, 8);
+    }
   }
-  words[first] |= head;
-  for (int i = first + 1; i < last; ++i) words[i] = ~uint64_t{0};
-  words[last] |= tail;
 }
 
 }  // namespace
 
 void decode_tile(const uint8_t* code, size_t n, uint8_t image[640]) {
-  constexpr int words_per_line = 2;
   constexpr int word_count = tile_pixels / 64;
   uint64_t words[word_count] = {};
   bit_reader bits(code, n);
   int p = 0;
-  // White and black alternate, each word one run. A code that ends before pixel 5120 leaves the
-  // pixels it did not reach 0 (before the differences are undone).
+  // White and black alternate from white, each word one run. Every run that ends inside the
+  // tile marks the pixel where the next one starts; decoding ends once a run reaches pixel 5120
+  // (a black run past it is cut there). A code that ends before pixel 5120 leaves the pixels it
+  // did not reach 0 (before the differences are undone).
+  constexpr int pair_most = 9 + 13;  // bits of a white and a black word at most
+  auto pair = [&]() {
+    uint32_t e = pair_table[bits.peek(pair_bits)];
+    bits.consume(e & 31);
+    p += (e >> 6) & 0x7FF;
+    if (p >= tile_pixels) return false;
+    mark(words, p);
+    int black = e >> 17;
+    // The window holds the bits of both words: pairs are taken only with 2 * pair_most there.
+    if (!(e & pair_has_black)) bits.take_run(run_black, black);
+    p += black;
+    if (p >= tile_pixels) return false;
+    mark(words, p);
+    return true;
+  };
   for (;;) {
-    bits.refill();  // one white and one black word need at most 9 + 13 bits
-    int run;
-    if (!bits.take_run(run_white, run)) break;
-    p += run;
+    bits.refill();
+    if (bits.available() >= 2 * pair_most) {
+      if (!pair() || !pair()) break;
+      continue;
+    }
+    // The last bits of the code: one word at a time, each checked against what is left.
+    int white, black;
+    if (!bits.take_run(run_white, white)) break;
+    p += white;
     if (p >= tile_pixels) break;
-    if (!bits.take_run(run_black, run)) break;
-    if (run == 0) continue;
-    // A black run past pixel 5120 is cut there.
-    int end = p + run < tile_pixels ? p + run : tile_pixels;
-    set_pixels(words, p, end);
-    p = end;
+    mark(words, p);
+    if (!bits.take_run(run_black, black)) {
+      mark(words, p);  // no black run came: the pixels from p on stay 0
+      break;
+    }
+    p += black;
     if (p >= tile_pixels) break;
+    mark(words, p);
   }
-  // Each line is the XOR of its difference with the line above, already restored.
-  for (int i = 0; i + words_per_line < word_count; ++i) words[i + words_per_line] ^= words[i];
-  for (int i = 0; i < word_count; ++i) {
-    uint64_t v = big_endian_64(words[i]);
-    std::memcpy(image + 8 * i, &v, 8);
-  }
+  finish_image(words, image);
 }
 
 }  // namespace zevez
