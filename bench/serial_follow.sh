@@ -4,6 +4,9 @@
 # CPU time the program takes over a measured span, as a share of one core.
 #
 # Usage: bench/serial_follow.sh [PATH_TO_ZEVEZ] [SECONDS]   (needs socat and pv)
+# The window is off screen unless SDL_VIDEODRIVER says otherwise; SDL's offscreen driver polls
+# every millisecond while it waits, so measure a real window for the program's own cost:
+#   SDL_VIDEODRIVER=x11 xvfb-run -a bench/serial_follow.sh build/zevez 30
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -47,7 +50,7 @@ socat PTY,link="$work/gps",raw,echo=0,wait-slave \
 socat_pid=$!
 for _ in $(seq 50); do [ -e "$work/gps" ] && break; sleep 0.1; done
 
-(cd "$work" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy exec "$zevez" zevez.cfg 1_4800) \
+(cd "$work" && SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER=dummy exec "$zevez" zevez.cfg 1_4800) \
   >"$work/stdout" 2>&1 &
 zevez_pid=$!
 
