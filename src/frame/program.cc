@@ -177,6 +177,10 @@ void handle_key(program& p, key_code key, loop_flags& f) {
 
 }  // namespace
 
+program::~program() {
+  if (serial.serial_open) mach.close_serial_port(serial.port_index);
+}
+
 int run_program(machine& m, int argc, const char* const* args) {
   auto p = std::make_unique<program>(m);
   try {

@@ -36,6 +36,9 @@ struct shared_state {
 
 struct program {
   explicit program(machine& m) : mach(m) {}
+  // Stops reception if the program ends by any other way than shutdown, so that no reception
+  // thread is left writing into the freed line ring.
+  ~program();
   program(const program&) = delete;
   program& operator=(const program&) = delete;
 
