@@ -112,6 +112,28 @@ tile one_byte(int at, uint8_t value) {
   return t;
 }
 
+// The words are T.4's, as listed in the shared fact list, and the seven-zero word last.
+TEST(TileCodeWords, AreTheT4WordsAndTheSevenZeroWord) {
+  std::ifstream in(std::string(ZEVEZ_SHARED_DIR) + "/t4-mh-codes.tsv");
+  ASSERT_TRUE(in) << "t4-mh-codes.tsv";
+  std::string line;
+  std::getline(in, line);  // the column names
+  int i = 0;
+  while (std::getline(in, line)) {
+    char colour[8] = {}, kind[16] = {}, code[16] = {};
+    int run = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%7s %15s %d %15s", colour, kind, &run, code), 4) << line;
+    ASSERT_LT(i, tile_code_word_count - 2);
+    const tile_code_word& w = tile_code_words[i++];
+    EXPECT_EQ(w.colour, std::string(colour) == "white" ? run_white : run_black) << line;
+    EXPECT_EQ(w.run, run) << line;
+    EXPECT_STREQ(w.code, code) << line;
+  }
+  EXPECT_EQ(i, tile_code_word_count - 2);
+  EXPECT_STREQ(tile_code_words[182].code, "0000000");
+  EXPECT_STREQ(tile_code_words[183].code, "0000000");
+}
+
 TEST(TileDecoder, DecodesTheCodeRules) {
   const std::string all_background = runs_code({1728, 0, 1728, 0, 1664});
   struct decode_case {
