@@ -18,7 +18,7 @@
 namespace zevez {
 namespace {
 
-// The format of data/demo/rmc_formats.cfg.
+// The format of data/demo/demo.cfg.
 const char* const rmc_pattern =
     "$%*2[A-Z]RMC%*[0-9.,]A,%2d%2d.%2d%1d%*[0-9,]N,%3d%2d.%2d%1d%*[0-9,]E,%d%*[.0-9],%d";
 

@@ -243,7 +243,7 @@ int32_t expected_units(const std::string& field, size_t degree_digits) {
 
 struct demo_rig : rig {
   demo_rig() {
-    std::string name = std::string(ZEVEZ_SOURCE_DIR) + "/data/demo/rmc_formats.cfg";
+    std::string name = std::string(ZEVEZ_SOURCE_DIR) + "/data/demo/demo.cfg";
     load_config(p, name.c_str());
   }
 };
@@ -326,9 +326,11 @@ TEST(line_format, demo_format_plays_the_bodden_voyage_to_its_end) {
   map.west = 4788000;
   map.north = 19584000;
   std::string map_name = dir.write("bodden.map", testing::make_map_file(map));
-  std::ifstream formats(ZEVEZ_SOURCE_DIR "/data/demo/rmc_formats.cfg");
-  std::string config((std::istreambuf_iterator<char>(formats)), std::istreambuf_iterator<char>());
-  std::string config_name = dir.write("zevez.cfg", "map1_file=" + map_name + "\n" + config);
+  // The demo configuration with its maps replaced by the test map (later lines win).
+  std::ifstream demo(ZEVEZ_SOURCE_DIR "/data/demo/demo.cfg");
+  std::string config((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
+  std::string config_name =
+      dir.write("zevez.cfg", config + "map1_file=" + map_name + "\ninit_map=1\n");
   testing::run_result r = testing::run_script(
       "ticks-per-pass 1\nidle 40000\n",
       {config_name, ZEVEZ_SHARED_DIR "/demo-track/bodden/greifswalder-bodden-20130630.rmc.nmea"});

@@ -28,14 +28,14 @@ void put_le32(uint8_t* b, int32_t v) {
   for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
-void build_blank_tile(uint8_t* tile) {
+}  // namespace
+
+void build_blank_tile(uint8_t tile[tile_image_size]) {
   for (int line = 0; line < tile_pixel_height; ++line) {
     std::memset(tile + line * tile_bytes_per_line, line % 2 == 0 ? 0xAA : 0x55,
                 tile_bytes_per_line);
   }
 }
-
-}  // namespace
 
 map_header parse_map_header(const uint8_t bytes[map_header_size]) {
   map_header h;

@@ -49,6 +49,9 @@ struct map_state {
   uint8_t blank_tile[tile_image_size] = {};
 };
 
+// The checkerboard shown for a tile without data: lines 0, 2, .. 38 0xAA, lines 1, 3, .. 0x55.
+void build_blank_tile(uint8_t tile[tile_image_size]);
+
 // Makes map n (1..8) the open map, falling back to map 1 when its file cannot be opened; ends
 // the program on a map-1 open failure, a bad magic or no memory. Selecting the open map changes
 // nothing.

@@ -9,14 +9,6 @@
 namespace zevez {
 namespace {
 
-// The checkerboard the view shows for a tile without data: even lines 0xAA, odd lines 0x55.
-void fill_blank_tile(uint8_t* image) {
-  for (int line = 0; line < tile_pixel_height; ++line) {
-    std::memset(image + line * tile_bytes_per_line, line % 2 == 0 ? 0xAA : 0x55,
-                tile_bytes_per_line);
-  }
-}
-
 // Copies up to n bytes from offset at; gives the number copied (fewer past the end).
 size_t copy_from(const uint8_t* file, size_t size, uint64_t at, uint8_t* to, size_t n) {
   if (at >= size) return 0;
@@ -50,7 +42,7 @@ tile_read read_map_tile(const uint8_t* file, size_t size, uint32_t e,
                         uint8_t image[tile_image_size]) {
   tile_read r;
   if (e == 0) {
-    fill_blank_tile(image);
+    build_blank_tile(image);
     return r;
   }
   std::memset(image, 0, tile_image_size);
