@@ -16,11 +16,13 @@
 #include "frame/program.h"
 #include "platform/console_font.h"
 #include "platform/sdl_machine.h"
+#include "support/sdl_key_events.h"
 
 namespace zevez {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
+using testing::push_key;
 
 // Text row 0 of the graphics screen: the status line.
 std::string status_line(const uint8_t* memory) {
@@ -32,17 +34,6 @@ std::string status_line(const uint8_t* memory) {
     line += c ? c : ' ';
   }
   return line;
-}
-
-void push_key(SDL_Keycode sym, SDL_Scancode scan, Uint16 mod) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  e.key.keysym.sym = sym;
-  e.key.keysym.scancode = scan;
-  e.key.keysym.mod = mod;
-  SDL_SetModState(static_cast<SDL_Keymod>(mod));
-  SDL_PushEvent(&e);
 }
 
 struct probe {

@@ -10,36 +10,13 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/../tests/support/receiver_fixture.sh"
 zevez="$(realpath "${1:-$here/../build/zevez}")"
 seconds="${2:-30}"
 shared="${ZEVEZ_SHARED_DIR:-$here/../../shared}"
 voyage="$shared/demo-track/bodden/greifswalder-bodden-20130630.rmc.nmea"
 
-work="$(mktemp -d /tmp/zevez_follow_XXXXXX)"
-socat_pid=""
-zevez_pid=""
-cleanup() {
-  [ -n "$zevez_pid" ] && kill "$zevez_pid" 2>/dev/null || true
-  [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
-le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
-{
-  printf 'DEDURA1\0'
-  le16 1; le16 1
-  le32 4788000; le32 19584000; le32 108000; le32 144000
-  le32 0
-} >"$work/bay.map"
-cat >"$work/zevez.cfg" <<CFG
-map1_file=$work/bay.map
-form1_str=\$GPRMC,%*d.%*d,A,%2d%2d.%2d%1d%*d,N,%3d%2d.%2d%1d%*d,E,%d.%*d,%d
-form1_val=10,dmd,1,2,3,4,5,6,7,8,9,10
-log_file=$work/received.log
-com1_device=$work/gps
-CFG
+receiver_fixture follow
 head -n $((seconds + 20)) "$voyage" >"$work/capture.nmea"
 cat >"$work/pace.sh" <<'PACE'
 while IFS= read -r line; do printf '%s\n' "$line"; sleep 1; done <"$1" | pv -qL 480

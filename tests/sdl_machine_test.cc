@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/virtual_machine.h"
+#include "support/sdl_key_events.h"
 
 namespace zevez {
 namespace {
@@ -33,14 +34,7 @@ class sdl_machine_test : public ::testing::Test {
   }
 
   void push_key(SDL_Keycode sym, SDL_Scancode scan, Uint16 mod) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = scan;
-    e.key.keysym.mod = mod;
-    SDL_SetModState(static_cast<SDL_Keymod>(mod));
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    ASSERT_TRUE(testing::push_key(sym, scan, mod)) << SDL_GetError();
   }
 
   std::unique_ptr<sdl_machine> m;

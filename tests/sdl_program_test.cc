@@ -11,20 +11,12 @@
 #include "frame/program.h"
 #include "platform/sdl_machine.h"
 #include "support/program_run.h"
+#include "support/sdl_key_events.h"
 
 namespace zevez {
 namespace {
 
-void push_key(SDL_Keycode sym, SDL_Scancode scan, Uint16 mod) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  e.key.keysym.sym = sym;
-  e.key.keysym.scancode = scan;
-  e.key.keysym.mod = mod;
-  SDL_SetModState(static_cast<SDL_Keymod>(mod));
-  SDL_PushEvent(&e);
-}
+using testing::push_key;
 
 // Ends a run that hangs with SIGTERM, which the window backend turns into the interrupt signal.
 class watchdog {

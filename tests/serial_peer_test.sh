@@ -7,6 +7,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/support/receiver_fixture.sh"
 zevez="$(realpath "${1:-$here/../build/zevez}")"
 shared="${ZEVEZ_SHARED_DIR:-$here/../../shared}"
 voyage="$shared/demo-track/bodden/greifswalder-bodden-20130630.rmc.nmea"
@@ -17,37 +18,11 @@ for tool in socat pv; do
 done
 [ -x "$zevez" ] || { echo "serial_peer_test: no program at $zevez" >&2; exit 1; }
 
-work="$(mktemp -d /tmp/zevez_peer_XXXXXX)"
-socat_pid=""
-zevez_pid=""
-cleanup() {
-  [ -n "$zevez_pid" ] && kill "$zevez_pid" 2>/dev/null || true
-  [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
-le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
-
-# One blank tile over the whole bay: 13.3 E to 13.6 E, 54.4 N to 54.0 N (1/100 arc-second).
-{
-  printf 'DEDURA1\0'
-  le16 1; le16 1
-  le32 4788000; le32 19584000; le32 108000; le32 144000
-  le32 0
-} >"$work/bay.map"
+receiver_fixture peer
 
 # Every sentence of the voyage carries status A, N, E, a speed and a course, so the format
 # accepts every line and the log must equal the replayed lines.
 head -n "$lines" "$voyage" >"$work/capture.nmea"
-cat >"$work/zevez.cfg" <<EOF
-map1_file=$work/bay.map
-form1_str=\$GPRMC,%*d.%*d,A,%2d%2d.%2d%1d%*d,N,%3d%2d.%2d%1d%*d,E,%d.%*d,%d
-form1_val=10,dmd,1,2,3,4,5,6,7,8,9,10
-log_file=$work/received.log
-com1_device=$work/gps
-EOF
 
 timeout 120 socat PTY,link="$work/gps",raw,echo=0,wait-slave \
   EXEC:"pv -qL 480 $work/capture.nmea" &
