@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/png_writer.h"
+
 namespace zevez {
 namespace {
 
@@ -130,34 +132,6 @@ bool read_pbm(std::FILE* f, const std::string& path, char kind, const image_read
   return true;
 }
 
-// Writes the image as a 1-bit grey PNG through libpng, with line as room for one row. libpng
-// reports errors by longjmp back here, so this frame holds nothing that needs unwinding.
-bool write_png_rows(std::FILE* f, const bilevel_image& image, bool lit_white, uint8_t* line) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  // Grey 1-bit PNG: 1 is white, so lit pixels drawn black are the bits inverted.
-  size_t stride = image.stride();
-  for (int y = 0; y < image.height; ++y) {
-    const uint8_t* row = image.row(y);
-    for (size_t i = 0; i < stride; ++i)
-      line[i] = lit_white ? row[i] : static_cast<uint8_t>(~row[i]);
-    png_write_row(png, line);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 }  // namespace
 
 bool read_image_file(const std::string& path, const image_read_options& options,
@@ -193,8 +167,8 @@ bool write_png_file(const std::string& path, const bilevel_image& image, bool li
     error = system_error("cannot create", path);
     return false;
   }
-  std::vector<uint8_t> line(image.stride());
-  if (!write_png_rows(f.get(), image, lit_white, line.data())) {
+  if (!write_bilevel_png(f.get(), image.width, image.height, image.bits.data(), image.stride(),
+                         lit_white)) {
     error = "cannot write " + path;
     return false;
   }

@@ -1,12 +1,11 @@
 // Display memory, the text screen and the teletype, rendering and screenshots.
 #include "platform/display.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "platform/console_font.h"
+#include "platform/png_writer.h"
 
 namespace zevez {
 namespace {
@@ -22,27 +21,6 @@ bool ends_with(const char* name, const char* suffix) {
 bool write_pbm(std::FILE* f, const uint8_t* frame) {
   std::fprintf(f, "P4\n%d %d\n", screen_width, screen_height);
   return std::fwrite(frame, 1, display_memory_size, f) == display_memory_size;
-}
-
-// Kept apart from C++ objects: libpng reports errors by longjmp.
-bool write_png(std::FILE* f, const uint8_t* frame) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, screen_width, screen_height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < screen_height; ++y) {
-    png_write_row(png, frame + y * screen_bytes_per_row);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
@@ -188,7 +166,9 @@ bool display::write_screenshot(const char* name) const {
   render(frame);
   std::FILE* f = std::fopen(name, "wb");
   if (!f) return false;
-  bool ok = ends_with(name, ".pbm") ? write_pbm(f, frame) : write_png(f, frame);
+  bool ok = ends_with(name, ".pbm") ? write_pbm(f, frame)
+                                    : write_bilevel_png(f, screen_width, screen_height, frame,
+                                                        screen_bytes_per_row, true);
   if (std::fclose(f) != 0) ok = false;
   return ok;
 }
