@@ -19,7 +19,7 @@ voyage="$shared/demo-track/bodden/greifswalder-bodden-20130630.rmc.nmea"
 receiver_fixture follow
 head -n $((seconds + 20)) "$voyage" >"$work/capture.nmea"
 cat >"$work/pace.sh" <<'PACE'
-while IFS= read -r line; do printf '%s\n' "$line"; sleep 1; done <"$1" | pv -qL 480
+while IFS= read -r line; do printf '%s\n' "$line" || exit 0; sleep 1; done <"$1" 2>/dev/null | pv -qL 480
 PACE
 
 socat PTY,link="$work/gps",raw,echo=0,wait-slave \
