@@ -15,43 +15,14 @@
 #include <mutex>
 #include <string>
 
+#include "support/pseudo_terminal.h"
+
 namespace zevez {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The master side of a pseudo-terminal, standing for the receiver at the far end of the cable.
-struct pty {
-  int master = -1;
-  std::string slave;
-
-  pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = ptsname(master);
-  }
-  ~pty() { hang_up(); }
-  void hang_up() {
-    if (master >= 0) ::close(master);
-    master = -1;
-  }
-  // The terminal settings of the slave side (the master's termios calls reach the slave).
-  termios settings() const {
-    termios t{};
-    tcgetattr(master, &t);
-    return t;
-  }
-  // Raw from the start, so that nothing sent before the far end applies its settings is
-  // translated by the line discipline.
-  void make_raw() const {
-    termios t = settings();
-    cfmakeraw(&t);
-    tcsetattr(master, TCSANOW, &t);
-  }
-  void send(const std::string& s) const {
-    ASSERT_EQ(::write(master, s.data(), s.size()), static_cast<ssize_t>(s.size()));
-  }
-};
+using pty = testing::pseudo_terminal;
 
 struct collecting_sink : serial_sink {
   std::mutex guard;
@@ -114,7 +85,7 @@ TEST(posix_serial, receives_raw_8n1_at_the_speed_and_puts_the_settings_back) {
   EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
   // Carriage returns, NULs and bytes with the high bit set pass unchanged.
   std::string sentence("$GPRMC,1\r\n\0\xff\x03\n", 15);
-  line.send(sentence);
+  ASSERT_TRUE(line.send(sentence));
   EXPECT_EQ(sink.wait_for("\x03\n"), sentence);
   ports.close(0);
   EXPECT_GT(woken, 0);
@@ -149,7 +120,7 @@ TEST(posix_serial, resumes_when_the_device_comes_back_under_its_name) {
   collecting_sink sink;
   posix_serial_ports ports([] {});
   ASSERT_TRUE(ports.open(0, link.c_str(), 4800, sink));
-  first->send("before\n");
+  ASSERT_TRUE(first->send("before\n"));
   ASSERT_EQ(sink.wait_for("before\n"), "before\n");
 
   first->hang_up();
@@ -161,13 +132,13 @@ TEST(posix_serial, resumes_when_the_device_comes_back_under_its_name) {
   std::filesystem::rename(fresh, link);
   auto start = std::chrono::steady_clock::now();
   // Sent before the device is reopened, so it waits in the new terminal's input.
-  second->send("after\n");
+  ASSERT_TRUE(second->send("after\n"));
   EXPECT_EQ(sink.wait_for("after\n"), "before\nafter\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
   termios during = second->settings();
   EXPECT_EQ(cfgetispeed(&during), B4800) << "the settings are made again on the new device";
 
-  second->send("more\n");
+  ASSERT_TRUE(second->send("more\n"));
   EXPECT_EQ(sink.wait_for("more\n"), "before\nafter\nmore\n");
   ports.close(0);
 }

@@ -25,34 +25,12 @@
 #include "platform/console_font.h"
 #include "platform/sdl_machine.h"
 #include "support/program_run.h"
+#include "support/pseudo_terminal.h"
 
 namespace zevez {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The far end of the cable: the master side of a pseudo-terminal, raw from the start.
-struct far_end {
-  int master = -1;
-  std::string slave;
-  far_end() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = ptsname(master);
-    termios t{};
-    tcgetattr(master, &t);
-    cfmakeraw(&t);
-    tcsetattr(master, TCSANOW, &t);
-  }
-  ~far_end() { hang_up(); }
-  void hang_up() {
-    if (master >= 0) ::close(master);
-    master = -1;
-  }
-  bool send(const std::string& s) const {
-    return ::write(master, s.data(), s.size()) == static_cast<ssize_t>(s.size());
-  }
-};
 
 std::vector<std::string> voyage_lines(int n) {
   std::ifstream in(
@@ -142,7 +120,8 @@ TEST(receiver_on_a_pseudo_terminal, follows_a_voyage_and_resumes_after_the_cable
                        std::to_string(dot_step) + "\nlog_file=" + log + "\ncom1_device=" + device +
                        "\n");
 
-  auto cable = std::make_unique<far_end>();
+  auto cable = std::make_unique<testing::pseudo_terminal>();
+  cable->make_raw();
   ASSERT_FALSE(cable->slave.empty());
   std::filesystem::create_symlink(cable->slave, device);
 
@@ -157,7 +136,8 @@ TEST(receiver_on_a_pseudo_terminal, follows_a_voyage_and_resumes_after_the_cable
     // Pulled: the far end goes away, and a new one appears under the same name.
     cable->hang_up();
     std::this_thread::sleep_for(300ms);
-    cable = std::make_unique<far_end>();
+    cable = std::make_unique<testing::pseudo_terminal>();
+    cable->make_raw();
     std::error_code ec;
     std::filesystem::create_symlink(cable->slave, device + ".new", ec);
     std::filesystem::rename(device + ".new", device, ec);
