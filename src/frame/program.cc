@@ -12,7 +12,6 @@ namespace {
 
 // Key codes of the key table: shift class in the high byte, BIOS scan code in the low byte.
 enum : key_code {
-  key_w = 0x011,
   key_p = 0x019,
   key_a = 0x01E,
   key_c = 0x02E,
